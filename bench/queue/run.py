@@ -21,14 +21,31 @@ ONLY = [c for c in os.environ.get("CASES", "").split(",") if c]
 TOOLS = [t for t in os.environ.get("TOOLS", "").split(",") if t]
 
 
+def trust_always(config, port, cert):
+    """Stores the self-signed certificate as trusted always, as a user of the
+    program would after its question, so every connection runs the check."""
+    text = subprocess.run(["openssl", "x509", "-in", cert, "-noout", "-fingerprint", "-sha256"], check=True,
+                          capture_output=True, text=True).stdout
+    fingerprint = text.strip().split("=", 1)[1]
+    folder = os.path.join(config, "Tovrel FTP")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "TrustedCertificates.xml"), "w") as f:
+        f.write('<?xml version="1.0" encoding="UTF-8"?>\n<TrustedCertificates>\n'
+                f'  <Certificate Host="127.0.0.1" Port="{port}" Fingerprint="{fingerprint}" '
+                'Subject="CN=127.0.0.1" DateTrusted="2026-01-01T00:00:00Z"/>\n</TrustedCertificates>\n')
+
+
 def main():
     work, root, local = make_fixture("tovrel-bench-queue-", SIZE_MB, SMALL, small_local=True)
     config = os.path.join(work, "config")
     os.makedirs(config)
     extra = ""
     if TLS:
-        extra = tls_settings(*make_certificate(work), "require_ssl_reuse=NO", "ssl_ciphers=HIGH")
+        certificate = make_certificate(work)
+        extra = tls_settings(*certificate, "require_ssl_reuse=NO", "ssl_ciphers=HIGH")
     server, port = start_vsftpd(root, work, extra=extra)
+    if TLS:
+        trust_always(config, port, certificate[0])
 
     base = f"ftp://{USER}:{PASSWORD}@127.0.0.1:{port}"
     env = dict(os.environ, XDG_CONFIG_HOME=config, HOME=work)
